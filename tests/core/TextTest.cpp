@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "Text.h"
+
+namespace tabeliks {
+namespace {
+
+TEST(Text, Utf8ToUtf16) {
+    struct Row {
+        std::string bytes;
+        std::u16string text;
+        const char* shows;
+    };
+    const Row rows[] = {
+        {"abc", u"abc", "ASCII"},
+        {"\xD0\x98\xD0\xB2", u"Ив", "two-byte Cyrillic"},
+        {"\xE2\x82\xAC", u"€", "three bytes"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600", "four bytes become a surrogate pair"},
+        {"a\x80" "b", u"a\uFFFDb", "a stray continuation byte"},
+        {"\xD0", u"\uFFFD", "a cut sequence at the end"},
+        {"\xE2\x82" "a", u"\uFFFDa", "a cut sequence before ASCII is one replacement"},
+        {"\xC0\xAF", u"\uFFFD\uFFFD", "an overlong form"},
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "an encoded surrogate"},
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", "beyond U+10FFFF"},
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3), "NUL passes"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shows);
+        EXPECT_EQ(FromUtf8(r.bytes), r.text);
+    }
+}
+
+TEST(Text, Utf16ToUtf8) {
+    EXPECT_EQ(ToUtf8(u"aИ€\U0001F600"), "a\xD0\x98\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx") << "a lone surrogate";
+    EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD") << "a lone low surrogate";
+}
+
+}  // namespace
+}  // namespace tabeliks
