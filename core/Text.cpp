@@ -123,6 +123,18 @@ std::string ToAsciiLossy(std::u16string_view text) {
 
 std::u16string DecimalText(std::int64_t value) { return FromAscii(std::to_string(value)); }
 
+std::u16string WithFullStop(std::u16string_view message) {
+    std::u16string text(message);
+    if (text.empty()) return text;
+    // The Unicode collation's root order puts these, and blanks and control
+    // characters, before the full stop; letters, digits, quotes and brackets
+    // come after it.
+    constexpr std::u16string_view kBeforeFullStop = u"_-,;:!?.";
+    const char16_t last = text.back();
+    if (last > u' ' && kBeforeFullStop.find(last) == std::u16string_view::npos) text.push_back(u'.');
+    return text;
+}
+
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {

@@ -20,6 +20,10 @@ std::string ToAsciiLossy(std::u16string_view text);
 
 std::u16string DecimalText(std::int64_t value);
 
+// A message as the error box shows it: a full stop added unless the last
+// character is "." or one that sorts before it ("!", "?", ",", ...).
+std::u16string WithFullStop(std::u16string_view message);
+
 char AsciiLower(char c);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);

@@ -15,17 +15,6 @@ namespace {
 
 constexpr wchar_t kApplicationClass[] = L"TabeliksApplication";
 
-// A full stop unless the message ends with "." or a character that sorts
-// before it under the user's locale (so "(-1)" gets one, "!" does not).
-std::wstring WithFullStop(std::u16string_view message) {
-    std::wstring text = ToWide(message);
-    if (!text.empty() &&
-        CompareStringW(LOCALE_USER_DEFAULT, 0, &text.back(), 1, L".", 1) == CSTR_GREATER_THAN) {
-        text.push_back(L'.');
-    }
-    return text;
-}
-
 LRESULT CALLBACK ApplicationWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -112,7 +101,7 @@ void Application::ShowError(const std::exception& error) {
 void Application::ShowError(std::u16string_view message) {
     HWND owner = GetActiveWindow();
     if (owner == nullptr && activeForm_ != nullptr) owner = activeForm_->Handle();
-    MessageBoxW(owner, WithFullStop(message).c_str(), ToWide(title_).c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, ToWide(WithFullStop(message)).c_str(), ToWide(title_).c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace tabeliks::ui

@@ -36,5 +36,29 @@ TEST(Text, Utf16ToUtf8) {
     EXPECT_EQ(ToUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD") << "a lone low surrogate";
 }
 
+TEST(Text, ErrorBoxAddsAFullStop) {
+    struct Row {
+        std::u16string message;
+        std::u16string shown;
+        const char* shows;
+    };
+    const Row rows[] = {
+        {u"List index out of bounds (-1)", u"List index out of bounds (-1).", "a bracket sorts after the full stop"},
+        {u"HTTP/1.1 500 Internal Server Error", u"HTTP/1.1 500 Internal Server Error.", "a letter"},
+        {u"no member \"X\"", u"no member \"X\".", "a double quote sorts after it"},
+        {u"Ошибка", u"Ошибка.", "a Cyrillic letter"},
+        {u"Done.", u"Done.", "a full stop already"},
+        {u"Really!", u"Really!", "'!' sorts before it"},
+        {u"What?", u"What?", "'?' sorts before it"},
+        {u"a-", u"a-", "'-' sorts before it"},
+        {u"trailing ", u"trailing ", "a blank sorts before it"},
+        {u"", u"", "nothing to end"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.shows);
+        EXPECT_EQ(WithFullStop(r.message), r.shown);
+    }
+}
+
 }  // namespace
 }  // namespace tabeliks

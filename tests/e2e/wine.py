@@ -115,9 +115,10 @@ class Driver:
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
         listener.settimeout(60)
-        log = open(session.scratch / "driver.log", "wb")
-        self.process = subprocess.Popen([WINE, str(BUILD / "e2e" / "driver.exe"), str(listener.getsockname()[1])],
-                                        env=session.env, stdout=log, stderr=log)
+        with open(session.scratch / "driver.log", "wb") as log:
+            self.process = subprocess.Popen(
+                [WINE, str(BUILD / "e2e" / "driver.exe"), str(listener.getsockname()[1])],
+                env=session.env, stdout=log, stderr=log)
         self.connection, _ = listener.accept()
         listener.close()
         self.connection.settimeout(60)
@@ -170,10 +171,10 @@ class ProgramFolder:
         self.process = None
 
     def start(self):
-        self.log = open(self.session.scratch / "client.log", "wb")
-        self.started_at = time.monotonic()
-        self.process = subprocess.Popen([WINE, str(self.folder / "tabeliks.exe")], env=self.session.env,
-                                        stdout=self.log, stderr=self.log)
+        with open(self.session.scratch / "client.log", "wb") as log:
+            self.started_at = time.monotonic()
+            self.process = subprocess.Popen([WINE, str(self.folder / "tabeliks.exe")], env=self.session.env,
+                                            stdout=log, stderr=log)
         return self
 
     def wait(self, timeout=30):
