@@ -19,6 +19,21 @@ public:
     virtual void SetTick(int index, bool ticked) = 0;
     virtual int Count() const = 0;
     virtual void Select(int index) = 0;
+    // Around a fill, so the control redraws once rather than once per item.
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
+};
+
+// Ends the update on every path, a failed fill included.
+class ListUpdate {
+public:
+    explicit ListUpdate(ListSink& list) : list_(list) { list_.BeginUpdate(); }
+    ~ListUpdate() { list_.EndUpdate(); }
+    ListUpdate(const ListUpdate&) = delete;
+    ListUpdate& operator=(const ListUpdate&) = delete;
+
+private:
+    ListSink& list_;
 };
 
 constexpr int kCheckListTag = 101;

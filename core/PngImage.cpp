@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -54,20 +55,30 @@ std::uint8_t Paeth(int a, int b, int c) {
 }
 
 bool Unfilter(int filter, std::uint8_t* row, const std::uint8_t* prior, size_t length, size_t pixelBytes) {
-    for (size_t i = 0; i < length; ++i) {
-        const int left = i >= pixelBytes ? row[i - pixelBytes] : 0;
-        const int up = prior[i];
-        const int upLeft = i >= pixelBytes ? prior[i - pixelBytes] : 0;
-        switch (filter) {
-            case 0: break;
-            case 1: row[i] = static_cast<std::uint8_t>(row[i] + left); break;
-            case 2: row[i] = static_cast<std::uint8_t>(row[i] + up); break;
-            case 3: row[i] = static_cast<std::uint8_t>(row[i] + ((left + up) >> 1)); break;
-            case 4: row[i] = static_cast<std::uint8_t>(row[i] + Paeth(left, up, upLeft)); break;
-            default: return false;
-        }
+    // One loop per filter type: this runs for every byte of the image.
+    const size_t bpp = std::min(pixelBytes, length);
+    switch (filter) {
+        case 0: return true;
+        case 1:
+            for (size_t i = bpp; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - bpp]);
+            return true;
+        case 2:
+            for (size_t i = 0; i < length; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+            return true;
+        case 3:
+            for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + (prior[i] >> 1));
+            for (size_t i = bpp; i < length; ++i) {
+                row[i] = static_cast<std::uint8_t>(row[i] + ((row[i - bpp] + prior[i]) >> 1));
+            }
+            return true;
+        case 4:
+            for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<std::uint8_t>(row[i] + prior[i]);
+            for (size_t i = bpp; i < length; ++i) {
+                row[i] = static_cast<std::uint8_t>(row[i] + Paeth(row[i - bpp], prior[i], prior[i - bpp]));
+            }
+            return true;
+        default: return false;
     }
-    return true;
 }
 
 // Averages source rows into target rows as they are decoded.
@@ -75,7 +86,7 @@ class Scaler {
 public:
     Scaler(const Header& h, int width, int height)
         : h_(h), width_(width), height_(height), sums_(static_cast<size_t>(width) * height * 5, 0),
-          prefix_((h.width + 1) * 4) {
+          prefix_((static_cast<size_t>(h.width) + 1) * 4) {
         for (int tx = 0; tx <= width; ++tx) columnStart_.push_back(static_cast<std::uint32_t>(std::uint64_t{h.width} * tx / width));
     }
 
@@ -84,9 +95,9 @@ public:
         std::fill(prefix_.begin(), prefix_.begin() + 4, 0);
         for (std::uint32_t x = 0; x < h_.width; ++x) {
             const std::uint8_t* px = rgba + 4 * x;
-            const std::uint64_t a = px[3];
-            std::uint64_t* out = &prefix_[(x + 1) * 4];
-            const std::uint64_t* in = &prefix_[x * 4];
+            const std::uint32_t a = px[3];
+            std::uint32_t* out = &prefix_[(x + 1) * 4];
+            const std::uint32_t* in = &prefix_[x * 4];
             out[0] = in[0] + px[2] * a;  // blue
             out[1] = in[1] + px[1] * a;  // green
             out[2] = in[2] + px[0] * a;  // red
@@ -129,7 +140,7 @@ private:
     int width_;
     int height_;
     std::vector<std::uint64_t> sums_;  // blue, green, red, alpha, count per target pixel
-    std::vector<std::uint64_t> prefix_;
+    std::vector<std::uint32_t> prefix_;  // 255 * 255 * 16384 still fits
     std::vector<std::uint32_t> columnStart_;
 };
 
@@ -232,8 +243,12 @@ std::optional<ScaledImage> DecodePngScaled(std::string_view png, int width, int 
         ok = zs.avail_out == 0 && (rc == Z_OK || rc == Z_STREAM_END) &&
              Unfilter(row[0], row.data() + 1, prior.data() + 1, rowBytes, pixelBytes);
         if (ok) {
-            ToRgba(h, row.data() + 1, palette, transparentGray, rgba.data());
-            scaler.AddRow(y, rgba.data());
+            if (h.colorType == 6 && h.bitDepth == 8) {
+                scaler.AddRow(y, row.data() + 1);  // already RGBA
+            } else {
+                ToRgba(h, row.data() + 1, palette, transparentGray, rgba.data());
+                scaler.AddRow(y, rgba.data());
+            }
             std::swap(row, prior);
         }
     }

@@ -51,6 +51,7 @@ private:
 }  // namespace
 
 void FillCheckList(const JsonValue& rows, ListSink& list, RowColumns columns, char16_t decimalSeparator) {
+    const ListUpdate update(list);
     list.Clear();
     Rows row(rows, decimalSeparator);
     while (row.Next()) {
@@ -62,6 +63,7 @@ void FillCheckList(const JsonValue& rows, ListSink& list, RowColumns columns, ch
 }
 
 void FillComboList(const JsonValue& rows, ListSink& list, RowColumns columns, char16_t decimalSeparator) {
+    const ListUpdate update(list);
     list.Clear();
     Rows row(rows, decimalSeparator);
     while (row.Next()) {

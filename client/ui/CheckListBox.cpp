@@ -26,6 +26,13 @@ int CheckListBox::Append(std::u16string text, std::int32_t id) {
     return CheckList_Append(hwnd_, ToWide(text).c_str(), id);
 }
 
+void CheckListBox::BeginUpdate() { SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0); }
+
+void CheckListBox::EndUpdate() {
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+}
+
 bool CheckListBox::OnNotify(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
     if (message != WM_NOTIFY) return false;
     const auto* nm = reinterpret_cast<const NMCHECKLIST*>(lParam);

@@ -37,6 +37,9 @@ public:
     int Count() const override { return CheckList_GetCount(hwnd_); }
     void Select(int index) override { CheckList_Select(hwnd_, index); }
 
+    void BeginUpdate() override;
+    void EndUpdate() override;
+
     bool OnNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:

@@ -58,6 +58,13 @@ int ComboBox::Count() const { return static_cast<int>(SendMessageW(hwnd_, CB_GET
 
 void ComboBox::Select(int index) { SendMessageW(hwnd_, CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
 
+void ComboBox::BeginUpdate() { SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0); }
+
+void ComboBox::EndUpdate() {
+    SendMessageW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ERASE);
+}
+
 bool ComboBox::OnNotify(UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
     if (message != WM_COMMAND || HIWORD(wParam) != CBN_SELCHANGE) return false;
     // Only the user's changes reach here: selecting by program sends no CBN_SELCHANGE.

@@ -33,6 +33,9 @@ public:
     int Count() const override;
     void Select(int index) override;
 
+    void BeginUpdate() override;
+    void EndUpdate() override;
+
     bool OnNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 };
 

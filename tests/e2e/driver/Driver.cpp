@@ -281,8 +281,7 @@ void Type(const std::wstring& text, DWORD pause) {
     }
 }
 
-std::string Memory() {
-    HWND main = MainWindow();
+std::string Memory(HWND main) {
     if (main == nullptr) return "{\"workingSet\":null}";
     DWORD pid = 0;
     GetWindowThreadProcessId(main, &pid);
@@ -357,7 +356,17 @@ std::string Run(const std::vector<std::string>& a) {
         if (main) PostMessageW(main, WM_CLOSE, 0, 0);
         return main ? "{\"ok\":true}" : "{\"ok\":false}";
     }
-    if (c == "memory") return Memory();
+    if (c == "memory") return Memory(MainWindow());
+    if (c == "visible" && a.size() == 2) {
+        HWND w = FindWindowW(Wide(a[1]).c_str(), nullptr);
+        return std::string("{\"visible\":") + (w && IsWindowVisible(w) ? "true" : "false") + "}";
+    }
+    if (c == "close-class" && a.size() == 2) {
+        HWND w = FindWindowW(Wide(a[1]).c_str(), nullptr);
+        if (w) PostMessageW(w, WM_CLOSE, 0, 0);
+        return std::string("{\"ok\":") + (w ? "true" : "false") + "}";
+    }
+    if (c == "memory-class" && a.size() == 2) return Memory(FindWindowW(Wide(a[1]).c_str(), nullptr));
     if (c == "watch-start") {
         watched.clear();
         watching = true;
