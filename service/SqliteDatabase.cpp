@@ -1,0 +1,130 @@
+// The embedded default: one SQLite file in WAL mode, every commit synced.
+#include <sqlite3.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "Database.h"
+
+namespace tabeliks::service {
+namespace {
+
+struct StatementCloser {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using UniqueStatement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using UniqueConnection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+// Another process (an import while the service runs) may hold the write lock
+// for a moment; wait that long rather than fail the request.
+constexpr int kBusyTimeoutMs = 5000;
+
+class SqliteDatabase final : public Database {
+public:
+    explicit SqliteDatabase(const std::string& path) {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(path.c_str(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        db_.reset(raw);
+        if (rc != SQLITE_OK) {
+            throw StorageError("cannot open the SQLite database " + path + ": " +
+                               (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+        }
+        sqlite3_extended_result_codes(db_.get(), 1);
+        Check(sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs), "busy timeout");
+        ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+        const Rows mode = Query("PRAGMA journal_mode", {});
+        if (mode.Text(0, 0) != "wal") throw StorageError(path + " cannot use write-ahead logging");
+    }
+
+    Dialect Kind() const override { return Dialect::Sqlite; }
+
+    void ExecuteScript(std::string_view sql) override {
+        char* error = nullptr;
+        const int rc = sqlite3_exec(db_.get(), std::string(sql).c_str(), nullptr, nullptr, &error);
+        if (rc != SQLITE_OK) {
+            std::string message = error ? error : sqlite3_errstr(rc);
+            sqlite3_free(error);
+            throw StorageError("SQLite: " + message);
+        }
+    }
+
+    Rows Query(std::string_view sql, const Params& params) override {
+        sqlite3_stmt* statement = Prepared(sql);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        for (std::size_t i = 0; i < params.size(); ++i) Bind(statement, static_cast<int>(i + 1), params[i]);
+        Rows result;
+        const int columns = sqlite3_column_count(statement);
+        for (;;) {
+            const int rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE) break;
+            if (rc != SQLITE_ROW) {
+                sqlite3_reset(statement);
+                Check(rc, sql);
+            }
+            auto& row = result.rows.emplace_back();
+            row.reserve(static_cast<std::size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
+                    row.emplace_back();
+                } else {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+                    row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
+                }
+            }
+        }
+        sqlite3_reset(statement);
+        return result;
+    }
+
+    void Begin(bool write) override { Query(write ? "BEGIN IMMEDIATE" : "BEGIN", {}); }
+    void Commit() override { Query("COMMIT", {}); }
+    void Rollback() override {
+        if (!sqlite3_get_autocommit(db_.get())) Query("ROLLBACK", {});
+    }
+
+private:
+    sqlite3_stmt* Prepared(std::string_view sql) {
+        auto found = statements_.find(std::string(sql));
+        if (found != statements_.end()) return found->second.get();
+        sqlite3_stmt* raw = nullptr;
+        Check(sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                 &raw, nullptr),
+              sql);
+        UniqueStatement owned(raw);
+        return statements_.emplace(std::string(sql), std::move(owned)).first->second.get();
+    }
+
+    void Bind(sqlite3_stmt* statement, int index, const Value& value) {
+        int rc = SQLITE_OK;
+        if (std::holds_alternative<std::nullptr_t>(value)) {
+            rc = sqlite3_bind_null(statement, index);
+        } else if (const auto* number = std::get_if<std::int64_t>(&value)) {
+            rc = sqlite3_bind_int64(statement, index, *number);
+        } else {
+            const std::string& text = std::get<std::string>(value);
+            rc = sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        Check(rc, "bind");
+    }
+
+    void Check(int rc, std::string_view what) {
+        if (rc == SQLITE_OK) return;
+        throw StorageError("SQLite: " + std::string(sqlite3_errmsg(db_.get())) + " (" + std::string(what) + ")");
+    }
+
+    // Declared before the statements: they are finalized first.
+    UniqueConnection db_;
+    std::unordered_map<std::string, UniqueStatement> statements_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenSqlite(const std::string& path) { return std::make_unique<SqliteDatabase>(path); }
+
+}  // namespace tabeliks::service
