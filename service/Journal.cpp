@@ -71,29 +71,37 @@ Answer People(Database& db, const FormFields& form, const std::string& sender) {
     const std::string& workstation = form.Required("PSAVE_PC");
     const std::int32_t teacher = form.Int32("PSAVE_MID");
     if (workstation.size() > kLongestWorkstation) throw Refusal(400, "PSAVE_PC is longer than 256 bytes");
-    const service::Rows found =
-        db.Query("SELECT teacher_id, weekday, group_id FROM lesson WHERE id = ?", {std::int64_t{lesson}});
+    const service::Rows found = db.Query(
+        "SELECT l.teacher_id, l.weekday, l.group_id, (SELECT count(*) FROM teacher WHERE id = ?) "
+        "FROM lesson l WHERE l.id = ?",
+        {std::int64_t{teacher}, std::int64_t{lesson}});
     if (found.Empty()) throw Refusal(404, "there is no lesson " + Id(lesson));
-    RequireTeacher(db, teacher);
+    if (found.Integer(0, 3) == 0) throw Refusal(404, "there is no teacher " + Id(teacher));
     if (found.Integer(0, 0) != teacher) {
         throw Refusal(403, "lesson " + Id(lesson) + " is not teacher " + Id(teacher) + "'s");
     }
     if (found.Integer(0, 1) != IsoWeekday(*ParseDate(day))) {
         throw Refusal(409, "lesson " + Id(lesson) + " is not held on " + day);
     }
+    const std::int64_t group = found.Integer(0, 2);
     const std::int64_t request =
         db.Query("INSERT INTO list_request (lesson_id, day, teacher_id, workstation, address, at) "
                  "VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
                  {std::int64_t{lesson}, day, std::int64_t{teacher}, workstation, sender, NowUtcText()})
             .Integer(0, 0);
-    db.Query("INSERT INTO entry (lesson_id, day, person_id, present, list_request_id) "
-             "SELECT ?, ?, p.id, 0, ? FROM person p WHERE p.group_id = ? "
-             "ON CONFLICT (lesson_id, day, person_id) DO NOTHING",
-             {std::int64_t{lesson}, day, request, found.Integer(0, 2)});
-    const service::Rows entries = db.Query(
-        "SELECT p.name, e.id, e.present FROM entry e JOIN person p ON p.id = e.person_id "
-        "WHERE e.lesson_id = ? AND e.day = ?",
-        {std::int64_t{lesson}, day});
+    // The group's people now, each with the entry this lesson and day gave them.
+    const char* const listed =
+        "SELECT p.name, e.id, e.present FROM person p "
+        "LEFT JOIN entry e ON e.person_id = p.id AND e.lesson_id = ? AND e.day = ? WHERE p.group_id = ?";
+    service::Rows entries = db.Query(listed, {std::int64_t{lesson}, day, group});
+    const bool someNew = std::any_of(entries.rows.begin(), entries.rows.end(), [](const auto& row) { return !row[1]; });
+    if (someNew) {
+        db.Query("INSERT INTO entry (lesson_id, day, person_id, present, list_request_id) "
+                 "SELECT ?, ?, p.id, 0, ? FROM person p WHERE p.group_id = ? "
+                 "ON CONFLICT (lesson_id, day, person_id) DO NOTHING",
+                 {std::int64_t{lesson}, day, request, group});
+        entries = db.Query(listed, {std::int64_t{lesson}, day, group});
+    }
     std::vector<Person> people;
     people.reserve(entries.Size());
     for (std::size_t i = 0; i < entries.Size(); ++i) {
@@ -114,16 +122,18 @@ Answer People(Database& db, const FormFields& form, const std::string& sender) {
 Answer Mark(Database& db, const FormFields& form, const std::string& sender) {
     const std::int32_t entry = form.Int32("P2");
     const bool present = form.Flag("P1");
-    const service::Rows found = db.Query("SELECT day, list_request_id FROM entry WHERE id = ?", {std::int64_t{entry}});
-    if (found.Empty()) throw Refusal(404, "there is no entry " + Id(entry));
     const std::string today = TodayText();
-    if (found.Text(0, 0) != today) {
+    const std::int64_t flag = present ? 1 : 0;
+    const service::Rows changed =
+        db.Query("UPDATE entry SET present = ? WHERE id = ? AND day = ? RETURNING list_request_id",
+                 {flag, std::int64_t{entry}, today});
+    if (changed.Empty()) {
+        const service::Rows found = db.Query("SELECT day FROM entry WHERE id = ?", {std::int64_t{entry}});
+        if (found.Empty()) throw Refusal(404, "there is no entry " + Id(entry));
         throw Refusal(409, "entry " + Id(entry) + " is of " + found.Text(0, 0) + ", not of today " + today);
     }
-    const std::int64_t flag = present ? 1 : 0;
-    db.Query("UPDATE entry SET present = ? WHERE id = ?", {flag, std::int64_t{entry}});
     db.Query("INSERT INTO mark (entry_id, present, at, address, list_request_id) VALUES (?, ?, ?, ?, ?)",
-             {std::int64_t{entry}, flag, NowUtcText(), sender, found.Integer(0, 1)});
+             {std::int64_t{entry}, flag, NowUtcText(), sender, changed.Integer(0, 0)});
     JsonWriter json = StartRows("u_do_group_visit");
     json.BeginObject().Key("entry").Integer(entry).Key("present").String(present ? "1" : "0").EndObject();
     return Rows(json);
