@@ -190,9 +190,9 @@ void WriteReport(Database& db, const std::string& day, std::optional<std::int32_
     });
     out << CsvLine({"day", "lesson", "starts", "subject", "group", "teacher", "person", "entry", "present",
                     "marked_at", "marked_from", "workstation", "list_opened_by"});
-    for (const auto& row : rows.rows) {
+    for (std::size_t r = 0; r < rows.Size(); ++r) {
         std::vector<std::string> fields;
-        for (const auto& value : row) fields.push_back(value.value_or(""));
+        for (const auto& value : rows.Row(r)) fields.push_back(value.value_or(""));
         out << CsvLine(fields);
     }
 }

@@ -25,13 +25,20 @@ enum class Dialect { Sqlite, Postgres };
 using Value = std::variant<std::nullptr_t, std::int64_t, std::string>;
 using Params = std::vector<Value>;
 
-// Every column comes back as text; NULL as an empty optional.
+// Every column comes back as text; NULL as an empty optional. Kept in one
+// flat array: a list of thirty people is one allocation, not thirty.
 struct Rows {
-    std::vector<std::vector<std::optional<std::string>>> rows;
-    bool Empty() const { return rows.empty(); }
-    std::size_t Size() const { return rows.size(); }
+    std::size_t columns = 0;
+    std::vector<std::optional<std::string>> cells;
+    bool Empty() const { return cells.empty(); }
+    std::size_t Size() const { return columns ? cells.size() / columns : 0; }
     const std::optional<std::string>& At(std::size_t row, std::size_t column) const {
-        return rows.at(row).at(column);
+        if (column >= columns) throw StorageError("no such column");
+        return cells.at(row * columns + column);
+    }
+    std::vector<std::optional<std::string>> Row(std::size_t row) const {
+        return {cells.begin() + static_cast<std::ptrdiff_t>(row * columns),
+                cells.begin() + static_cast<std::ptrdiff_t>((row + 1) * columns)};
     }
     // The text of a column that the query guarantees not to be NULL.
     const std::string& Text(std::size_t row, std::size_t column) const;

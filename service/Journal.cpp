@@ -94,7 +94,8 @@ Answer People(Database& db, const FormFields& form, const std::string& sender) {
         "SELECT p.name, e.id, e.present FROM person p "
         "LEFT JOIN entry e ON e.person_id = p.id AND e.lesson_id = ? AND e.day = ? WHERE p.group_id = ?";
     service::Rows entries = db.Query(listed, {std::int64_t{lesson}, day, group});
-    const bool someNew = std::any_of(entries.rows.begin(), entries.rows.end(), [](const auto& row) { return !row[1]; });
+    bool someNew = false;
+    for (std::size_t i = 0; i < entries.Size(); ++i) someNew = someNew || !entries.At(i, 1);
     if (someNew) {
         db.Query("INSERT INTO entry (lesson_id, day, person_id, present, list_request_id) "
                  "SELECT ?, ?, p.id, 0, ? FROM person p WHERE p.group_id = ? "

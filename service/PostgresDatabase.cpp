@@ -109,16 +109,15 @@ private:
         Rows rows;
         const int count = PQntuples(result.get());
         const int columns = PQnfields(result.get());
-        rows.rows.resize(static_cast<std::size_t>(count));
+        rows.columns = static_cast<std::size_t>(columns);
+        rows.cells.reserve(static_cast<std::size_t>(count) * rows.columns);
         for (int r = 0; r < count; ++r) {
-            auto& row = rows.rows[static_cast<std::size_t>(r)];
-            row.reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) {
                 if (PQgetisnull(result.get(), r, c)) {
-                    row.emplace_back();
+                    rows.cells.emplace_back();
                 } else {
-                    row.emplace_back(std::string(PQgetvalue(result.get(), r, c),
-                                                 static_cast<std::size_t>(PQgetlength(result.get(), r, c))));
+                    rows.cells.emplace_back(std::in_place, PQgetvalue(result.get(), r, c),
+                                            static_cast<std::size_t>(PQgetlength(result.get(), r, c)));
                 }
             }
         }

@@ -26,6 +26,9 @@ constexpr int kBusyTimeoutMs = 5000;
 class SqliteDatabase final : public Database {
 public:
     explicit SqliteDatabase(const std::string& path) {
+        // Memory statistics take a process-wide lock on every allocation; nothing reads them.
+        static const int unused = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }();
+        (void)unused;
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(path.c_str(), &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -60,6 +63,7 @@ public:
         for (std::size_t i = 0; i < params.size(); ++i) Bind(statement, static_cast<int>(i + 1), params[i]);
         Rows result;
         const int columns = sqlite3_column_count(statement);
+        result.columns = static_cast<std::size_t>(columns);
         for (;;) {
             const int rc = sqlite3_step(statement);
             if (rc == SQLITE_DONE) break;
@@ -67,14 +71,13 @@ public:
                 sqlite3_reset(statement);
                 Check(rc, sql);
             }
-            auto& row = result.rows.emplace_back();
-            row.reserve(static_cast<std::size_t>(columns));
             for (int c = 0; c < columns; ++c) {
                 if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
-                    row.emplace_back();
+                    result.cells.emplace_back();
                 } else {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                    row.emplace_back(std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, c))));
+                    result.cells.emplace_back(std::in_place, text,
+                                              static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
                 }
             }
         }

@@ -12,9 +12,8 @@ namespace {
 
 std::vector<std::string> HistoryOf(const TestDatabase& db, std::int32_t entry) {
     std::vector<std::string> values;
-    for (const auto& row : db.Query("SELECT present FROM mark WHERE entry_id = ? ORDER BY id", {std::int64_t{entry}}).rows) {
-        values.push_back(*row[0]);
-    }
+    const Rows rows = db.Query("SELECT present FROM mark WHERE entry_id = ? ORDER BY id", {std::int64_t{entry}});
+    for (std::size_t i = 0; i < rows.Size(); ++i) values.push_back(rows.Text(i, 0));
     return values;
 }
 

@@ -61,8 +61,8 @@ TEST(People, CreatesTheEntriesOnceAndRecordsWhoOpenedTheList) {
         {std::to_string(school.physics), Today(), "anna", "\"PC-07 (teacher7)\"", "127.0.0.1"},
         {std::to_string(school.physics), Today(), "anna", "\" ()\"", "127.0.0.1"},
     };
-    EXPECT_EQ(requests.rows[0], expected[0]);
-    EXPECT_EQ(requests.rows[1], expected[1]) << "an empty workstation label as a client off the domain sends it";
+    EXPECT_EQ(requests.Row(0), expected[0]);
+    EXPECT_EQ(requests.Row(1), expected[1]) << "an empty workstation label as a client off the domain sends it";
 }
 
 TEST(Mark, SetsTheEntryKeepsEveryChangeAndTheNextListShowsIt) {
@@ -81,7 +81,9 @@ TEST(Mark, SetsTheEntryKeepsEveryChangeAndTheNextListShowsIt) {
         "JOIN teacher t ON t.id = r.teacher_id WHERE m.entry_id = ? ORDER BY m.id",
         {std::int64_t{petrov}});
     std::vector<std::string> seen;
-    for (const auto& row : history.rows) seen.push_back(*row[0] + " " + *row[1] + " " + *row[2] + " " + *row[3]);
+    for (std::size_t i = 0; i < history.Size(); ++i) {
+        seen.push_back(history.Text(i, 0) + " " + history.Text(i, 1) + " " + history.Text(i, 2) + " " + history.Text(i, 3));
+    }
     EXPECT_EQ(seen, (std::vector<std::string>{"1 127.0.0.1 \"PC-07 (teacher7)\" anna",
                                               "0 127.0.0.1 \"PC-07 (teacher7)\" anna",
                                               "1 127.0.0.1 \"PC-07 (teacher7)\" anna"}));

@@ -126,7 +126,7 @@ TEST(SignIn, OnlyTheRightPasswordPassesAndEachExchangeOnce) {
         << "an unknown login's salt does not change between tries";
 
     const Rows stored = school.db.Query("SELECT * FROM teacher WHERE login = 'anna'");
-    for (const auto& column : stored.rows.at(0)) {
+    for (const auto& column : stored.Row(0)) {
         EXPECT_EQ(column.value_or("").find("пароль"), std::string::npos) << "no password is stored";
     }
 }
