@@ -63,6 +63,9 @@ public:
     void RollbackToSavepoint() { Query("ROLLBACK TO SAVEPOINT request"); }
     // After a failure: reconnects when the connection was lost.
     virtual void Recover() {}
+    // For a long-running writer: keeps housekeeping (SQLite's WAL checkpoints)
+    // out of its commits, on a thread of its own, for as long as it lives.
+    virtual void MoveHousekeepingAside() {}
 };
 
 // "sqlite:PATH" (or a bare path), "postgresql://..." or "postgres://...";

@@ -13,7 +13,10 @@ void Log(const std::string& line) { std::cerr << "tabeliks-service: " << line <<
 
 }  // namespace
 
-JournalWorker::JournalWorker(std::unique_ptr<Database> db) : db_(std::move(db)), thread_([this] { Run(); }) {}
+JournalWorker::JournalWorker(std::unique_ptr<Database> db) : db_(std::move(db)) {
+    db_->MoveHousekeepingAside();
+    thread_ = std::thread([this] { Run(); });
+}
 
 JournalWorker::~JournalWorker() {
     {

@@ -1,7 +1,11 @@
 // The embedded default: one SQLite file in WAL mode, every commit synced.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "Database.h"
@@ -23,9 +27,42 @@ using UniqueConnection = std::unique_ptr<sqlite3, ConnectionCloser>;
 // for a moment; wait that long rather than fail the request.
 constexpr int kBusyTimeoutMs = 5000;
 
+// Copies the WAL back into the database file now and then, on its own
+// connection: otherwise the commit that crosses the WAL's size limit does it,
+// and the requests of that batch wait for it.
+class Checkpointer {
+public:
+    explicit Checkpointer(const std::string& path) : thread_([this, path] { Run(path); }) {}
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+private:
+    void Run(const std::string& path) {
+        sqlite3* raw = nullptr;
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        UniqueConnection db(raw);
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) {
+            // PASSIVE never waits for the writer; what it cannot copy now it copies next time.
+            if (db) sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 class SqliteDatabase final : public Database {
 public:
-    explicit SqliteDatabase(const std::string& path) {
+    explicit SqliteDatabase(const std::string& path) : path_(path) {
         // Memory statistics take a process-wide lock on every allocation; nothing reads them.
         static const int unused = [] { return sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }();
         (void)unused;
@@ -85,6 +122,12 @@ public:
         return result;
     }
 
+    void MoveHousekeepingAside() override {
+        if (checkpointer_) return;
+        ExecuteScript("PRAGMA wal_autocheckpoint=0;");
+        checkpointer_ = std::make_unique<Checkpointer>(path_);
+    }
+
     void Begin(bool write) override { Query(write ? "BEGIN IMMEDIATE" : "BEGIN", {}); }
     void Commit() override { Query("COMMIT", {}); }
     void Rollback() override {
@@ -121,9 +164,11 @@ private:
         throw StorageError("SQLite: " + std::string(sqlite3_errmsg(db_.get())) + " (" + std::string(what) + ")");
     }
 
+    std::string path_;
     // Declared before the statements: they are finalized first.
     UniqueConnection db_;
     std::unordered_map<std::string, UniqueStatement> statements_;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 }  // namespace
