@@ -8,6 +8,36 @@ from wine import wait_until
 PEOPLE_BODY = ("name=DO_LIST_people&PGID=301&PRDATA={date}&PSAVE_PC=%22+%28%29%22&PSAVE_MID=17")
 
 
+def layout(driver):
+    """Each control's left, top, width and height in the main window's client area."""
+    cl, ct = driver("main")["client"][:2]
+
+    def place(rect):
+        left, top, right, bottom = rect
+        return [left - cl, top - ct, right - left, bottom - top]
+
+    client = driver("main")["client"]
+    return {"client": [client[2] - client[0], client[3] - client[1]], "lessons": place(driver("combo")["rect"]),
+            "people": place(driver("checks")["rect"]), "status": place(driver("status")["rect"])}
+
+
+class Layout(ClientCase):
+    def test_the_window_is_laid_out_as_designed_and_scales_with_the_screen(self):
+        self.start()
+        self.assertEqual(layout(self.driver), {"client": [391, 541], "lessons": [71, 37, 312, 21],
+                                               "people": [0, 64, 392, 459], "status": [0, 522, 391, 19]})
+        self.stop_client()
+        desktop = "HKEY_CURRENT_USER\\Control Panel\\Desktop"
+        self.session.import_registry(desktop, {"LogPixels": 120})
+        try:
+            self.start()
+            self.assertEqual(layout(self.driver), {"client": [489, 676], "lessons": [89, 46, 390, 26],
+                                                   "people": [0, 80, 490, 574], "status": [0, 653, 489, 24]})
+        finally:
+            self.stop_client()
+            self.session.import_registry(desktop, {"LogPixels": 96})
+
+
 class Lessons(ClientCase):
     def test_start_sends_one_schedule_and_one_people_request(self):
         self.start(pTname1="C8E2E0EDEEE2E020C82E20C82E", pDname1="CCE0F2E5ECE0F2E8EAE0")
@@ -116,6 +146,13 @@ class Marks(ClientCase):
         self.assertTrue(wait_until(lambda: self.checks()["selection"] == 0))
         self.assertTrue(self.wait_marks(7), "each typed letter that finds a row is a click")
         self.assertEqual(self.marks()[5:], [("5001", "0"), ("5001", "0")])
+        # Right after "ив", "и" extends the search to "иви", which finds no row: no click.
+        # After a pause of 500 ms or more, "с" starts a new search and finds Сидоров.
+        self.driver("type", "ис", 700)
+        self.assertTrue(wait_until(lambda: self.checks()["selection"] == 2))
+        self.assertTrue(self.wait_marks(8))
+        self.settle()
+        self.assertEqual(self.marks()[7:], [("5003", "0")])
 
     def test_a_failed_mark_puts_the_box_back(self):
         self.start()

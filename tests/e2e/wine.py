@@ -71,9 +71,14 @@ class WineSession:
             return subprocess.run(args, env=self.env, stdout=out, stderr=out, timeout=timeout).returncode
 
     def set_registry(self, values, hive="HKEY_CURRENT_USER"):
-        """values: name -> str (REG_SZ) or int (REG_DWORD); None deletes the key first."""
-        lines = ["Windows Registry Editor Version 5.00", "",
-                 f"[-{hive}\\Software\\TARNO\\KORVA]", "", f"[{hive}\\Software\\TARNO\\KORVA]"]
+        """The program's settings key holds exactly `values`: name -> str (REG_SZ) or int (REG_DWORD)."""
+        self.import_registry(f"{hive}\\Software\\TARNO\\KORVA", values, replace=True)
+
+    def import_registry(self, key, values, replace=False):
+        lines = ["Windows Registry Editor Version 5.00", ""]
+        if replace:
+            lines += [f"[-{key}]", ""]
+        lines.append(f"[{key}]")
         for name, value in values.items():
             if isinstance(value, int):
                 lines.append(f'"{name}"=dword:{value:08x}')
