@@ -18,6 +18,7 @@
 #endif
 
 #include "Failure.h"
+#include "Unique.h"
 #include "Text.h"
 
 namespace tabeliks {
@@ -43,25 +44,12 @@ constexpr int kUnreachable[] = {ENETUNREACH, EHOSTUNREACH};
 constexpr int kBroken[] = {ECONNRESET, ECONNABORTED, EPIPE};
 #endif
 
-class UniqueSocket {
-public:
-    explicit UniqueSocket(NativeSocket s = kNoSocket) : s_(s) {}
-    UniqueSocket(UniqueSocket&& o) noexcept : s_(o.Release()) {}
-    UniqueSocket& operator=(UniqueSocket&& o) noexcept {
-        Reset(o.Release());
-        return *this;
-    }
-    ~UniqueSocket() { Reset(); }
-    NativeSocket Get() const { return s_; }
-    NativeSocket Release() { return std::exchange(s_, kNoSocket); }
-    void Reset(NativeSocket s = kNoSocket) {
-        if (s_ != kNoSocket) CloseSocket(s_);
-        s_ = s;
-    }
-
-private:
-    NativeSocket s_;
+struct SocketTraits {
+    using Handle = NativeSocket;
+    static Handle Invalid() { return kNoSocket; }
+    static void Close(Handle s) { CloseSocket(s); }
 };
+using UniqueSocket = Unique<SocketTraits>;
 
 struct AddressList {
     addrinfo* head = nullptr;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "Unique.h"
+#include "Handles.h"
 
 namespace tabeliks {
 

@@ -7,8 +7,9 @@
 
 #include "Dpi.h"
 #include "Reflect.h"
+#include "Superclass.h"
 #include "TypeAhead.h"
-#include "Unique.h"
+#include "Handles.h"
 
 namespace tabeliks::ui {
 namespace {
@@ -28,8 +29,6 @@ struct CheckListState {
     bool pressed = false;      // the left button went down in this list
     bool pressFlipped = false;
 };
-
-CheckListState* StateOf(HWND hwnd) { return reinterpret_cast<CheckListState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
 int BoxSize() { return Scale(13); }
 
@@ -120,20 +119,12 @@ void OnChar(HWND hwnd, CheckListState& state, wchar_t c) {
 }
 
 LRESULT CALLBACK CheckListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new CheckListState));
-    }
-    CheckListState* state = StateOf(hwnd);
+    CheckListState* state = WindowState<CheckListState>(hwnd, message);
     if (state == nullptr) return Base(hwnd, message, wParam, lParam);
     const auto index = static_cast<int>(wParam);
     const bool validIndex = index >= 0 && index < static_cast<int>(state->rows.size());
     switch (message) {
-        case WM_NCDESTROY: {
-            const LRESULT result = Base(hwnd, message, wParam, lParam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            delete state;
-            return result;
-        }
+        case WM_NCDESTROY: return WindowStateDestroyed<CheckListState>(hwnd, listBoxProc, wParam, lParam);
         case CLM_APPEND: {
             const LRESULT at = Base(hwnd, LB_ADDSTRING, 0, lParam);
             if (at < 0) return -1;
@@ -182,16 +173,8 @@ LRESULT CALLBACK CheckListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 }  // namespace
 
 void RegisterCheckListClass() {
-    WNDCLASSEXW wc{sizeof wc};
-    if (GetClassInfoExW(GetModuleHandleW(nullptr), kCheckListClass, &wc)) return;
-    GetClassInfoExW(nullptr, L"LISTBOX", &wc);
-    listBoxProc = wc.lpfnWndProc;
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = CheckListProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kCheckListClass;
-    wc.style &= ~CS_DBLCLKS;  // every click is a click, however fast the next one comes
-    RegisterClassExW(&wc);
+    // Every click is a click, however fast the next one comes: no double clicks.
+    listBoxProc = RegisterSuperclass(L"LISTBOX", kCheckListClass, CheckListProc, CS_DBLCLKS);
 }
 
 }  // namespace tabeliks::ui

@@ -8,7 +8,7 @@
 #include "Bounds.h"
 #include "CheckList.h"
 #include "Component.h"
-#include "Unique.h"
+#include "Handles.h"
 
 namespace tabeliks::ui {
 

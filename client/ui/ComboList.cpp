@@ -2,12 +2,12 @@
 
 #include <commctrl.h>
 
-#include <memory>
 #include <string>
 
 #include "Reflect.h"
+#include "Superclass.h"
 #include "TypeAhead.h"
-#include "Unique.h"
+#include "Handles.h"
 
 namespace tabeliks::ui {
 namespace {
@@ -18,8 +18,6 @@ struct ComboListState {
     std::wstring hint;
     TypeAhead typeAhead;
 };
-
-ComboListState* StateOf(HWND hwnd) { return reinterpret_cast<ComboListState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
 LRESULT Base(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return CallWindowProcW(comboBoxProc, hwnd, message, wParam, lParam);
@@ -73,18 +71,10 @@ void OnChar(HWND hwnd, ComboListState& state, wchar_t c) {
 }
 
 LRESULT CALLBACK ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new ComboListState));
-    }
-    ComboListState* state = StateOf(hwnd);
+    ComboListState* state = WindowState<ComboListState>(hwnd, message);
     if (state == nullptr) return Base(hwnd, message, wParam, lParam);
     switch (message) {
-        case WM_NCDESTROY: {
-            const LRESULT result = Base(hwnd, message, wParam, lParam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-            delete state;
-            return result;
-        }
+        case WM_NCDESTROY: return WindowStateDestroyed<ComboListState>(hwnd, comboBoxProc, wParam, lParam);
         case CB_SETCUEBANNER:
             state->hint = reinterpret_cast<const wchar_t*>(lParam);
             InvalidateRect(hwnd, nullptr, FALSE);
@@ -98,16 +88,6 @@ LRESULT CALLBACK ComboListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-void RegisterComboListClass() {
-    WNDCLASSEXW wc{sizeof wc};
-    if (GetClassInfoExW(GetModuleHandleW(nullptr), kComboListClass, &wc)) return;
-    GetClassInfoExW(nullptr, WC_COMBOBOXW, &wc);
-    comboBoxProc = wc.lpfnWndProc;
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ComboListProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = kComboListClass;
-    RegisterClassExW(&wc);
-}
+void RegisterComboListClass() { comboBoxProc = RegisterSuperclass(WC_COMBOBOXW, kComboListClass, ComboListProc); }
 
 }  // namespace tabeliks::ui

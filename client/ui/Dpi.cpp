@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "Unique.h"
+#include "Handles.h"
 
 namespace tabeliks::ui {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Unique.h"
+#include "Handles.h"
 
 namespace tabeliks::ui {
 

@@ -6,7 +6,7 @@
 
 #include "Bounds.h"
 #include "Component.h"
-#include "Unique.h"
+#include "Handles.h"
 
 namespace tabeliks::ui {
 
