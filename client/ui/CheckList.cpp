@@ -8,8 +8,8 @@
 #include "Dpi.h"
 #include "Reflect.h"
 #include "Superclass.h"
-#include "TypeAhead.h"
 #include "Handles.h"
+#include "TypeAhead.h"
 
 namespace tabeliks::ui {
 namespace {
@@ -78,6 +78,9 @@ void Draw(HWND hwnd, const CheckListState& state, const DRAWITEMSTRUCT& item) {
         if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &rect);
         return;
     }
+    // Rows are only added through CLM_APPEND, so every item has its row; an
+    // item without one (a stray LB_ADDSTRING) is drawn as nothing rather than crash.
+    if (item.itemID >= state.rows.size()) return;
     const bool selected = (item.itemState & ODS_SELECTED) != 0;
     const int box = BoxSize();
     RECT boxArea = rect;
@@ -87,7 +90,7 @@ void Draw(HWND hwnd, const CheckListState& state, const DRAWITEMSTRUCT& item) {
     textArea.left = boxArea.right;
     FillRect(dc, &textArea, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
 
-    const Row& row = state.rows.at(item.itemID);
+    const Row& row = state.rows[item.itemID];
     RECT boxRect = BoxRect(hwnd, static_cast<int>(item.itemID));
     DrawFrameControl(dc, &boxRect, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | (row.ticked ? DFCS_CHECKED : 0));
 

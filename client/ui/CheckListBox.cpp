@@ -1,6 +1,7 @@
 #include "CheckListBox.h"
 
 #include "Dpi.h"
+#include "Failure.h"
 #include "Form.h"
 #include "WideText.h"
 
@@ -23,7 +24,9 @@ CheckListBox::CheckListBox(Form& owner, std::u16string name, int tag, const Chec
 }
 
 int CheckListBox::Append(std::u16string text, std::int32_t id) {
-    return CheckList_Append(hwnd_, ToWide(text).c_str(), id);
+    const int index = CheckList_Append(hwnd_, ToWide(text).c_str(), id);
+    if (index < 0) throw Failure(u"Unable to insert a line");
+    return index;
 }
 
 void CheckListBox::BeginUpdate() { SendMessageW(hwnd_, WM_SETREDRAW, FALSE, 0); }

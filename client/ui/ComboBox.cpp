@@ -4,6 +4,7 @@
 
 #include "ComboList.h"
 #include "Dpi.h"
+#include "Failure.h"
 #include "Form.h"
 #include "WideText.h"
 
@@ -50,6 +51,7 @@ void ComboBox::Clear() { SendMessageW(hwnd_, CB_RESETCONTENT, 0, 0); }
 
 int ComboBox::Append(std::u16string text, std::int32_t id) {
     const auto index = SendMessageW(hwnd_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(ToWide(text).c_str()));
+    if (index < 0) throw Failure(u"Unable to insert a line");
     SendMessageW(hwnd_, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(id));
     return static_cast<int>(index);
 }

@@ -38,7 +38,8 @@ Component* Form::FindComponent(std::u16string_view name) const {
 
 void Form::CreateWindowFor(const FormDesign& design) {
     static const ATOM formClass = [] {
-        WNDCLASSEXW wc{sizeof wc};
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
         wc.lpfnWndProc = StaticWindowProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);

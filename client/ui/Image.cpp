@@ -14,7 +14,8 @@ constexpr wchar_t kImageClass[] = L"TabeliksImage";
 Image::Image(Form& owner, std::u16string name, Bounds bounds, std::string_view png)
     : Component(owner, std::move(name), 0), width_(Scale(bounds.width)), height_(Scale(bounds.height)) {
     static const ATOM imageClass = [] {
-        WNDCLASSEXW wc{sizeof wc};
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
         wc.lpfnWndProc = WindowProc;
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = kImageClass;

@@ -11,10 +11,12 @@ namespace tabeliks::ui {
 // styles, and returns the system's window procedure for `CallWindowProcW`.
 inline WNDPROC RegisterSuperclass(const wchar_t* baseClass, const wchar_t* className, WNDPROC proc,
                                   UINT droppedStyles = 0) {
-    WNDCLASSEXW wc{sizeof wc};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
     GetClassInfoExW(nullptr, baseClass, &wc);
     const WNDPROC baseProc = wc.lpfnWndProc;
-    WNDCLASSEXW existing{sizeof existing};
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof existing;
     if (GetClassInfoExW(GetModuleHandleW(nullptr), className, &existing)) return baseProc;
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = proc;
