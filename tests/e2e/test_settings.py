@@ -18,6 +18,13 @@ class Settings(ClientCase):
                                   hive="HKEY_LOCAL_MACHINE")
         self.start()
         self.assertEqual(len(self.peer.received("DO_Schedule")), 1)
+        self.stop_client()
+        # The user's own port wins over the machine's, which now leads nowhere.
+        self.peer.reset()
+        self.session.set_registry({"ServiceHost": "127.0.0.1", "ServicePort": 1}, hive="HKEY_LOCAL_MACHINE")
+        self.session.set_registry({"ServicePort": self.peer.port}, hive="HKEY_CURRENT_USER")
+        self.start()
+        self.assertEqual(len(self.peer.received("DO_Schedule")), 1)
 
     def test_unusable_values_and_time_outs_are_reported(self):
         cases = [
