@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tabeliks::service {
 
@@ -19,29 +18,28 @@ public:
     // Member names in the order each row object lists them. Both the
     // procedure and the names must be string literals: only views are kept.
     AnswerRows(std::string_view procedure, std::initializer_list<std::string_view> members);
+    AnswerRows(const AnswerRows& other);
+    AnswerRows(AnswerRows&& other) noexcept;
+    AnswerRows& operator=(AnswerRows other) noexcept;
+    ~AnswerRows();
 
-    // Room for this many rows and text bytes, to fill without regrowing.
+    // Room for this many rows with this many bytes of text, to fill without regrowing.
     void Reserve(std::size_t rows, std::size_t textBytes);
     // The value of the next member, row after row.
     AnswerRows& Text(std::string_view utf8);
     AnswerRows& Integer(std::int64_t value);
 
-    std::size_t Size() const { return cells_.size() / memberCount_; }
+    std::size_t Size() const { return cells_ / memberCount_; }
     std::string Json() const;
 
 private:
-    struct Cell {
-        bool isText;
-        std::uint32_t begin;  // of a text in text_
-        std::uint32_t length;
-        std::int64_t integer;
-    };
-
     std::string_view procedure_;
     std::array<std::string_view, kMostMembers> members_{};
     std::size_t memberCount_ = 0;
-    std::string text_;  // every text value, back to back
-    std::vector<Cell> cells_;
+    std::size_t cells_ = 0;
+    // Each value as a tag byte, then an integer's 8 bytes or a text's 4-byte
+    // length and bytes. One buffer, taken from and given back to a pool.
+    std::string values_;
 };
 
 }  // namespace tabeliks::service

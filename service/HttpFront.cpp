@@ -43,13 +43,13 @@ bool IsFormType(beast::string_view type) {
 class Session;
 
 // Answers coming back from the journal's thread to one event loop. The loop
-// is woken once for all that arrive together, not once per answer: under
-// load a whole batch is answered at one time.
+// is woken once for each batch, not once per answer.
 class Inbox {
 public:
     explicit Inbox(asio::io_context& io) : io_(io) {}
-    // Any thread.
+    // On the journal's thread: Put each answer of a batch, then Wake.
     void Put(std::shared_ptr<Session> session, Answer answer);
+    void Wake();
 
 private:
     void Deliver();
@@ -64,12 +64,8 @@ private:
 
 class Session final : public std::enable_shared_from_this<Session>, public JournalRequest {
 public:
-    Session(tcp::socket socket, JournalWorker& worker, Inbox& inbox)
-        : stream_(std::move(socket)), worker_(worker), inbox_(inbox) {
-        beast::error_code ignored;
-        const auto peer = stream_.socket().remote_endpoint(ignored);
-        sender_ = ignored ? "unknown" : peer.address().to_string();
-    }
+    Session(tcp::socket socket, const tcp::endpoint& peer, JournalWorker& worker, Inbox& inbox)
+        : stream_(std::move(socket)), worker_(worker), inbox_(inbox), sender_(peer.address().to_string()) {}
 
     void Read() {
         parser_.emplace();
@@ -159,8 +155,14 @@ private:
 void Inbox::Put(std::shared_ptr<Session> session, Answer answer) {
     std::lock_guard lock(mutex_);
     arrived_.emplace_back(std::move(session), std::move(answer));
-    if (deliveryPosted_) return;
-    deliveryPosted_ = true;
+}
+
+void Inbox::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        if (arrived_.empty() || deliveryPosted_) return;
+        deliveryPosted_ = true;
+    }
     asio::post(io_, [this] { Deliver(); });
 }
 
@@ -179,14 +181,15 @@ void Inbox::Deliver() {
 struct Loop {
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
+    tcp::endpoint peer;  // of the connection being accepted
     Inbox inbox{io};
 };
 
 void Accept(Loop& loop, JournalWorker& worker) {
-    loop.acceptor.async_accept([&loop, &worker](beast::error_code ec, tcp::socket socket) {
+    loop.acceptor.async_accept(loop.peer, [&loop, &worker](beast::error_code ec, tcp::socket socket) {
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<Session>(std::move(socket), worker, loop.inbox)->Read();
+            std::make_shared<Session>(std::move(socket), loop.peer, worker, loop.inbox)->Read();
         }
         if (loop.acceptor.is_open()) Accept(loop, worker);
     });
@@ -216,6 +219,9 @@ HttpFront::HttpFront(JournalWorker& worker, const ListenOptions& options) : impl
         impl_->port = loop->acceptor.local_endpoint().port();
         impl_->loops.push_back(std::move(loop));
     }
+    worker.OnAnswersHandedOut([impl = impl_.get()] {
+        for (auto& loop : impl->loops) loop->inbox.Wake();
+    });
 }
 
 HttpFront::~HttpFront() = default;

@@ -49,6 +49,7 @@ void JournalWorker::Run() {
             const std::size_t count = std::min(kLargestBatch, taken.size() - at);
             RunBatch(taken.data() + at, count);
             for (std::size_t i = 0; i < count; ++i) taken[at + i]->Answered(std::move(answers_[i]));
+            if (answersHandedOut_) answersHandedOut_();
         }
         taken.clear();
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +42,10 @@ public:
 
     // Any thread.
     void Submit(JournalRequest& request);
+    // Run on the worker's thread each time a batch's answers have all been
+    // handed out, so that their receivers can be woken once for all of them.
+    // Set before the first Submit; it must outlive the worker's use of it.
+    void OnAnswersHandedOut(std::function<void()> hook) { answersHandedOut_ = std::move(hook); }
 
 private:
     using Batch = std::vector<JournalRequest*>;
@@ -55,6 +60,7 @@ private:
     Batch waiting_;
     bool stopping_ = false;
     std::vector<Answer> answers_;
+    std::function<void()> answersHandedOut_;
     std::thread thread_;
 };
 

@@ -120,12 +120,13 @@ private:
     // A prepared statement in use: its rows are read through it, and it is
     // reset for the next use however the use ends.
     struct Statement final : RowReader {
-        explicit Statement(sqlite3_stmt* statement) : raw(statement) {}
+        explicit Statement(sqlite3_stmt* statement)
+            : raw(statement), columns(static_cast<std::size_t>(sqlite3_column_count(statement))) {}
         ~Statement() {
             sqlite3_reset(raw);
             sqlite3_clear_bindings(raw);
         }
-        std::size_t Columns() const override { return static_cast<std::size_t>(sqlite3_column_count(raw)); }
+        std::size_t Columns() const override { return columns; }
         bool IsNull(std::size_t column) const override {
             return sqlite3_column_type(raw, Index(column)) == SQLITE_NULL;
         }
@@ -145,10 +146,11 @@ private:
             return StoredInteger(Text(column));
         }
         int Index(std::size_t column) const {
-            if (column >= Columns()) throw StorageError("no such column");
+            if (column >= columns) throw StorageError("no such column");
             return static_cast<int>(column);
         }
         sqlite3_stmt* raw;
+        std::size_t columns;
     };
 
     sqlite3_stmt* Prepared(std::string_view sql) {
