@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -45,13 +49,53 @@ struct Rows {
     std::int64_t Integer(std::size_t row, std::size_t column) const;
 };
 
+// One row of a result while it is read, straight from the engine's buffers:
+// valid only during the call that hands it over.
+class RowReader {
+public:
+    virtual std::size_t Columns() const = 0;
+    virtual bool IsNull(std::size_t column) const = 0;
+    // These two throw StorageError for NULL, and Integer for what is not one.
+    virtual std::string_view Text(std::size_t column) const = 0;
+    virtual std::int64_t Integer(std::size_t column) const = 0;
+
+protected:
+    ~RowReader() = default;
+};
+
+// A callable borrowed for the length of one call: nothing copied or allocated.
+template <class Signature>
+class FunctionRef;
+template <class Result, class... Args>
+class FunctionRef<Result(Args...)> {
+public:
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, FunctionRef>>>
+    FunctionRef(F&& f)
+        : object_(const_cast<void*>(static_cast<const void*>(&f))),
+          call_([](void* object, Args... args) -> Result {
+              return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
+          }) {}
+    Result operator()(Args... args) const { return call_(object_, std::forward<Args>(args)...); }
+
+private:
+    void* object_;
+    Result (*call_)(void*, Args...);
+};
+
+// A column's text as an integer; StorageError when it is not one.
+std::int64_t StoredInteger(std::string_view text);
+
 class Database {
 public:
     virtual ~Database() = default;
     virtual Dialect Kind() const = 0;
     // A script of statements without parameters: schema changes only.
     virtual void ExecuteScript(std::string_view sql) = 0;
-    virtual Rows Query(std::string_view sql, const Params& params = {}) = 0;
+    // Hands each row to `row` as the engine produces it; keeps none. `row` may
+    // run other statements, but not this one.
+    virtual void ForEachRow(std::string_view sql, const Params& params, FunctionRef<void(const RowReader&)> row) = 0;
+    // Every row, kept.
+    Rows Query(std::string_view sql, const Params& params = {});
 
     // `write` takes the write lock at once where the engine has one, so a
     // transaction never fails half-way for want of it.
@@ -67,6 +111,14 @@ public:
     // out of its commits, on a thread of its own, for as long as it lives.
     virtual void MoveHousekeepingAside() {}
 };
+
+// An engine's prepared statements by their SQL, found without copying the text.
+struct SqlHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view sql) const { return std::hash<std::string_view>{}(sql); }
+};
+template <class Prepared>
+using StatementMap = std::unordered_map<std::string, Prepared, SqlHash, std::equal_to<>>;
 
 // "sqlite:PATH" (or a bare path), "postgresql://..." or "postgres://...";
 // a PostgreSQL password belongs in ~/.pgpass or PGPASSFILE, not the URL.

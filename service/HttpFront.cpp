@@ -1,6 +1,7 @@
 #include "HttpFront.h"
 
 #include <csignal>
+#include <mutex>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -39,14 +40,32 @@ bool IsFormType(beast::string_view type) {
     return beast::iequals(base, "application/x-www-form-urlencoded");
 }
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session;
+
+// Answers coming back from the journal's thread to one event loop. The loop
+// is woken once for each batch, not once per answer.
+class Inbox {
 public:
-    Session(tcp::socket socket, JournalWorker& worker)
-        : stream_(std::move(socket)), worker_(worker) {
-        beast::error_code ignored;
-        const auto peer = stream_.socket().remote_endpoint(ignored);
-        sender_ = ignored ? "unknown" : peer.address().to_string();
-    }
+    explicit Inbox(asio::io_context& io) : io_(io) {}
+    // On the journal's thread: Put each answer of a batch, then Wake.
+    void Put(std::shared_ptr<Session> session, Answer answer);
+    void Wake();
+
+private:
+    void Deliver();
+
+    using Arrivals = std::vector<std::pair<std::shared_ptr<Session>, Answer>>;
+    asio::io_context& io_;
+    std::mutex mutex_;
+    Arrivals arrived_;
+    Arrivals delivering_;  // swapped with arrived_: both keep their capacity
+    bool deliveryPosted_ = false;
+};
+
+class Session final : public std::enable_shared_from_this<Session>, public JournalRequest {
+public:
+    Session(tcp::socket socket, const tcp::endpoint& peer, JournalWorker& worker, Inbox& inbox)
+        : stream_(std::move(socket)), worker_(worker), inbox_(inbox), sender_(peer.address().to_string()) {}
 
     void Read() {
         parser_.emplace();
@@ -56,6 +75,9 @@ public:
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
+
+    // On this session's loop, with what the journal answered.
+    void Send(Answer answer) { Reply(std::move(answer), keepAlive_); }
 
 private:
     void OnRead(beast::error_code ec) {
@@ -78,18 +100,21 @@ private:
         if (!IsFormType(request_[http::field::content_type])) {
             return Reply(ErrorAnswer(415, "the body must be application/x-www-form-urlencoded"), keepAlive_);
         }
-        FormFields form;
         try {
-            form = FormFields::Parse(request_.body());
+            form_ = FormFields::Parse(request_.body());
         } catch (const Refusal& r) {
             return Reply(ErrorAnswer(r.Status(), r.what()), keepAlive_);
         }
         stream_.expires_never();
-        worker_.Submit(std::move(form), sender_, [self = shared_from_this()](Answer answer) {
-            asio::post(self->stream_.get_executor(),
-                       [self, answer = std::move(answer)]() mutable { self->Reply(std::move(answer), self->keepAlive_); });
-        });
+        waiting_ = shared_from_this();
+        worker_.Submit(*this);
     }
+
+    const FormFields& Form() const override { return form_; }
+    const std::string& SenderAddress() const override { return sender_; }
+    // The session's hold on itself goes with the answer: the worker's thread
+    // never holds the last reference, so the session ends on its own loop.
+    void Answered(Answer answer) override { inbox_.Put(std::move(waiting_), std::move(answer)); }
 
     void Reply(Answer answer, bool keepAlive) {
         response_ = {};
@@ -98,7 +123,7 @@ private:
         response_.reason(StatusReason(answer.status == 200 ? "OK" : answer.reason));
         response_.set(http::field::content_type, kJsonType);
         if (answer.status == 405) response_.set(http::field::allow, "POST");
-        response_.body() = std::move(answer.body);
+        response_.body() = answer.TakeBody();
         response_.keep_alive(keepAlive);
         response_.prepare_payload();
         stream_.expires_after(kIdleTimeout);
@@ -116,7 +141,10 @@ private:
 
     beast::tcp_stream stream_;
     JournalWorker& worker_;
+    Inbox& inbox_;
     std::string sender_;
+    FormFields form_;
+    std::shared_ptr<Session> waiting_;  // itself, while the journal has the request
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     http::request<http::string_body> request_;
@@ -124,18 +152,44 @@ private:
     bool keepAlive_ = false;
 };
 
+void Inbox::Put(std::shared_ptr<Session> session, Answer answer) {
+    std::lock_guard lock(mutex_);
+    arrived_.emplace_back(std::move(session), std::move(answer));
+}
+
+void Inbox::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        if (arrived_.empty() || deliveryPosted_) return;
+        deliveryPosted_ = true;
+    }
+    asio::post(io_, [this] { Deliver(); });
+}
+
+void Inbox::Deliver() {
+    {
+        std::lock_guard lock(mutex_);
+        delivering_.swap(arrived_);
+        deliveryPosted_ = false;
+    }
+    for (auto& [session, answer] : delivering_) session->Send(std::move(answer));
+    delivering_.clear();
+}
+
 // One event loop per thread, each with its own listening socket on the same
 // port: the kernel spreads the connections, nothing is shared between loops.
 struct Loop {
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
+    tcp::endpoint peer;  // of the connection being accepted
+    Inbox inbox{io};
 };
 
 void Accept(Loop& loop, JournalWorker& worker) {
-    loop.acceptor.async_accept([&loop, &worker](beast::error_code ec, tcp::socket socket) {
+    loop.acceptor.async_accept(loop.peer, [&loop, &worker](beast::error_code ec, tcp::socket socket) {
         if (!ec) {
             socket.set_option(tcp::no_delay(true), ec);
-            std::make_shared<Session>(std::move(socket), worker)->Read();
+            std::make_shared<Session>(std::move(socket), loop.peer, worker, loop.inbox)->Read();
         }
         if (loop.acceptor.is_open()) Accept(loop, worker);
     });
@@ -165,6 +219,9 @@ HttpFront::HttpFront(JournalWorker& worker, const ListenOptions& options) : impl
         impl_->port = loop->acceptor.local_endpoint().port();
         impl_->loops.push_back(std::move(loop));
     }
+    worker.OnAnswersHandedOut([impl = impl_.get()] {
+        for (auto& loop : impl->loops) loop->inbox.Wake();
+    });
 }
 
 HttpFront::~HttpFront() = default;

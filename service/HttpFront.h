@@ -17,6 +17,7 @@ struct ListenOptions {
 
 class HttpFront {
 public:
+    // Its loops are woken from the worker's thread: stop the worker first.
     HttpFront(JournalWorker& worker, const ListenOptions& options);
     ~HttpFront();
     std::uint16_t Port() const;

@@ -1,29 +1,18 @@
 #include "Journal.h"
 
-#include <algorithm>
 #include <chrono>
 
 #include "Clock.h"
-#include "Json.h"
 #include "Scram.h"
 
 namespace tabeliks::service {
 namespace {
 
 constexpr std::size_t kLongestWorkstation = 256;
+// Room reserved for a list: a class rarely has more.
+constexpr std::size_t kTypicalClass = 40;
 
 std::string Id(std::int64_t id) { return std::to_string(id); }
-
-Answer Rows(JsonWriter& rows) {
-    rows.EndArray().EndObject();
-    return Answer{200, "OK", rows.Take()};
-}
-
-JsonWriter StartRows(std::string_view procedure) {
-    JsonWriter json;
-    json.BeginObject().Key(procedure).BeginArray();
-    return json;
-}
 
 void RequireTeacher(Database& db, std::int32_t teacher) {
     if (db.Query("SELECT 1 FROM teacher WHERE id = ?", {std::int64_t{teacher}}).Empty()) {
@@ -40,28 +29,32 @@ Answer Schedule(Database& db, const FormFields& form) {
         "SELECT l.id, l.starts, l.subject, g.name FROM lesson l JOIN study_group g ON g.id = l.group_id "
         "WHERE l.teacher_id = ? AND l.weekday = ? ORDER BY l.starts, l.id",
         {std::int64_t{teacher}, std::int64_t{IsoWeekday(*ParseDate(day))}});
-    JsonWriter json = StartRows("DO_Schedule");
+    AnswerRows rows("DO_Schedule", {"date", "starts", "text", "id", "subject", "group"});
     for (std::size_t i = 0; i < lessons.Size(); ++i) {
         const std::string& starts = lessons.Text(i, 1);
         const std::string& subject = lessons.Text(i, 2);
         const std::string& group = lessons.Text(i, 3);
-        json.BeginObject()
-            .Key("date").String(day)
-            .Key("starts").String(starts)
-            .Key("text").String(starts + " " + subject + " " + group)
-            .Key("id").Integer(lessons.Integer(i, 0))
-            .Key("subject").String(subject)
-            .Key("group").String(group)
-            .EndObject();
+        rows.Text(day).Text(starts).Text(starts + " " + subject + " " + group).Integer(lessons.Integer(i, 0))
+            .Text(subject).Text(group);
     }
-    return Rows(json);
+    return RowsAnswer(std::move(rows));
 }
 
-struct Person {
-    std::string name;
-    std::int64_t entry;
-    bool present;
-};
+// The group's people now, by name in code point order (the same from either
+// engine), each with the entry this lesson and day gave them.
+const char* ListedSql(Dialect dialect) {
+    return dialect == Dialect::Postgres
+               ? "SELECT p.name, e.id, e.present FROM person p "
+                 "LEFT JOIN entry e ON e.person_id = p.id AND e.lesson_id = ? AND e.day = ? WHERE p.group_id = ? "
+                 "ORDER BY p.name COLLATE \"C\", e.id"
+               : "SELECT p.name, e.id, e.present FROM person p "
+                 "LEFT JOIN entry e ON e.person_id = p.id AND e.lesson_id = ? AND e.day = ? WHERE p.group_id = ? "
+                 "ORDER BY p.name, e.id";
+}
+
+void AddPerson(AnswerRows& rows, const RowReader& row) {
+    rows.Text(row.Text(0)).Integer(row.Integer(1)).Text(row.Integer(2) == 1 ? "1" : "0");
+}
 
 // Creates the day's entries of the lesson's people on the first request and
 // records who opened the list from where, every time.
@@ -89,34 +82,25 @@ Answer People(Database& db, const FormFields& form, const std::string& sender) {
                  "VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
                  {std::int64_t{lesson}, day, std::int64_t{teacher}, workstation, sender, NowUtcText()})
             .Integer(0, 0);
-    // The group's people now, each with the entry this lesson and day gave them.
-    const char* const listed =
-        "SELECT p.name, e.id, e.present FROM person p "
-        "LEFT JOIN entry e ON e.person_id = p.id AND e.lesson_id = ? AND e.day = ? WHERE p.group_id = ?";
-    service::Rows entries = db.Query(listed, {std::int64_t{lesson}, day, group});
+    const Params listedParams = {std::int64_t{lesson}, day, group};
+    const char* const listed = ListedSql(db.Kind());
+    AnswerRows rows("DO_LIST_people", {"name", "id", "present"});
+    rows.Reserve(kTypicalClass, kTypicalClass * 32);
+    // A person without an entry yet: the entries are made and the list read again.
     bool someNew = false;
-    for (std::size_t i = 0; i < entries.Size(); ++i) someNew = someNew || !entries.At(i, 1);
+    db.ForEachRow(listed, listedParams, [&](const RowReader& row) {
+        someNew = someNew || row.IsNull(1);
+        if (!someNew) AddPerson(rows, row);
+    });
     if (someNew) {
         db.Query("INSERT INTO entry (lesson_id, day, person_id, present, list_request_id) "
                  "SELECT ?, ?, p.id, 0, ? FROM person p WHERE p.group_id = ? "
                  "ON CONFLICT (lesson_id, day, person_id) DO NOTHING",
                  {std::int64_t{lesson}, day, request, group});
-        entries = db.Query(listed, {std::int64_t{lesson}, day, group});
+        rows = AnswerRows("DO_LIST_people", {"name", "id", "present"});
+        db.ForEachRow(listed, listedParams, [&](const RowReader& row) { AddPerson(rows, row); });
     }
-    std::vector<Person> people;
-    people.reserve(entries.Size());
-    for (std::size_t i = 0; i < entries.Size(); ++i) {
-        people.push_back({entries.Text(i, 0), entries.Integer(i, 1), entries.Integer(i, 2) == 1});
-    }
-    // Code point order, the same from either engine whatever its collation.
-    std::sort(people.begin(), people.end(), [](const Person& a, const Person& b) {
-        return a.name != b.name ? a.name < b.name : a.entry < b.entry;
-    });
-    JsonWriter json = StartRows("DO_LIST_people");
-    for (const Person& p : people) {
-        json.BeginObject().Key("name").String(p.name).Key("id").Integer(p.entry).Key("present").String(p.present ? "1" : "0").EndObject();
-    }
-    return Rows(json);
+    return RowsAnswer(std::move(rows));
 }
 
 // Only today's entries may change; every change goes into the history.
@@ -135,9 +119,9 @@ Answer Mark(Database& db, const FormFields& form, const std::string& sender) {
     }
     db.Query("INSERT INTO mark (entry_id, present, at, address, list_request_id) VALUES (?, ?, ?, ?, ?)",
              {std::int64_t{entry}, flag, NowUtcText(), sender, changed.Integer(0, 0)});
-    JsonWriter json = StartRows("u_do_group_visit");
-    json.BeginObject().Key("entry").Integer(entry).Key("present").String(present ? "1" : "0").EndObject();
-    return Rows(json);
+    AnswerRows rows("u_do_group_visit", {"entry", "present"});
+    rows.Integer(entry).Text(present ? "1" : "0");
+    return RowsAnswer(std::move(rows));
 }
 
 // A login nobody has still gets a salt, the same one each time, so the first
@@ -175,9 +159,9 @@ Answer SignInFirst(Database& db, const FormFields& form) {
     db.Query("INSERT INTO sign_in (nonce, teacher_id, client_first_bare, server_first, expires) VALUES (?, ?, ?, ?, ?)",
              {nonce, teacherId ? Value{*teacherId} : Value{nullptr}, first.gs2Header + first.bare, serverFirst,
               UtcText(now + std::chrono::seconds(kSignInSeconds))});
-    JsonWriter json = StartRows("SCRAM_first");
-    json.BeginObject().Key("message").String(serverFirst).EndObject();
-    return Rows(json);
+    AnswerRows rows("SCRAM_first", {"message"});
+    rows.Text(serverFirst);
+    return RowsAnswer(std::move(rows));
 }
 
 // The exchange is deleted before the proof is checked and the deletion kept
@@ -204,14 +188,12 @@ Answer SignInFinal(Database& db, const FormFields& form) {
     std::string clientKey = final.proof;
     for (std::size_t i = 0; i < clientKey.size(); ++i) clientKey[i] = static_cast<char>(clientKey[i] ^ signature[i]);
     if (!SameBytes(Sha256(clientKey), *storedKey)) return refused;
-    JsonWriter json = StartRows("SCRAM_final");
-    json.BeginObject()
-        .Key("message").String("v=" + Base64(HmacSha256(*serverKey, authMessage)))
-        .Key("mid").Integer(teacher.Integer(0, 0))
-        .Key("name").String(teacher.Text(0, 2))
-        .Key("login").String(teacher.Text(0, 1))
-        .EndObject();
-    return Rows(json);
+    AnswerRows rows("SCRAM_final", {"message", "mid", "name", "login"});
+    rows.Text("v=" + Base64(HmacSha256(*serverKey, authMessage)))
+        .Integer(teacher.Integer(0, 0))
+        .Text(teacher.Text(0, 2))
+        .Text(teacher.Text(0, 1));
+    return RowsAnswer(std::move(rows));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "JournalWorker.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "Journal.h"
@@ -27,51 +28,53 @@ JournalWorker::~JournalWorker() {
     thread_.join();
 }
 
-void JournalWorker::Submit(FormFields form, std::string senderAddress, Done done) {
+void JournalWorker::Submit(JournalRequest& request) {
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(Job{std::move(form), std::move(senderAddress), std::move(done)});
+        waiting_.push_back(&request);
     }
     wake_.notify_one();
 }
 
 void JournalWorker::Run() {
-    std::vector<Job> batch;
+    Batch taken;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            while (!queue_.empty() && batch.size() < kLargestBatch) {
-                batch.push_back(std::move(queue_.front()));
-                queue_.pop_front();
-            }
+            wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+            if (waiting_.empty()) return;
+            taken.swap(waiting_);
         }
-        std::vector<Answer> answers = RunBatch(batch);
-        for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(std::move(answers[i]));
-        batch.clear();
+        for (std::size_t at = 0; at < taken.size(); at += kLargestBatch) {
+            const std::size_t count = std::min(kLargestBatch, taken.size() - at);
+            RunBatch(taken.data() + at, count);
+            for (std::size_t i = 0; i < count; ++i) taken[at + i]->Answered(std::move(answers_[i]));
+            if (answersHandedOut_) answersHandedOut_();
+        }
+        taken.clear();
     }
 }
 
-std::vector<Answer> JournalWorker::RunBatch(std::vector<Job>& jobs) {
-    std::vector<Answer> answers;
+// Leaves one answer per request in answers_.
+void JournalWorker::RunBatch(JournalRequest* const* requests, std::size_t count) {
+    answers_.clear();
     std::vector<bool> refused;  // wrote nothing, so a failed commit does not change their answer
-    answers.reserve(jobs.size());
+    refused.reserve(count);
     try {
         db_->Begin(true);
-        for (Job& job : jobs) {
+        for (std::size_t i = 0; i < count; ++i) {
             db_->Savepoint();
             try {
-                answers.push_back(HandleProcedure(*db_, job.form, job.sender));
+                answers_.push_back(HandleProcedure(*db_, requests[i]->Form(), requests[i]->SenderAddress()));
                 refused.push_back(false);
                 db_->ReleaseSavepoint();
                 continue;
             } catch (const Refusal& r) {
-                answers.push_back(ErrorAnswer(r.Status(), r.what()));
+                answers_.push_back(ErrorAnswer(r.Status(), r.what()));
                 refused.push_back(true);
             } catch (const std::exception& e) {
                 Log(std::string("500: ") + e.what());
-                answers.push_back(ErrorAnswer(500, kStorageFailure));
+                answers_.push_back(ErrorAnswer(500, kStorageFailure));
                 refused.push_back(false);
             }
             db_->RollbackToSavepoint();
@@ -79,7 +82,7 @@ std::vector<Answer> JournalWorker::RunBatch(std::vector<Job>& jobs) {
         }
         db_->Commit();
     } catch (const std::exception& e) {
-        Log(std::string("500 for a batch of ") + std::to_string(jobs.size()) + ": " + e.what());
+        Log(std::string("500 for a batch of ") + std::to_string(count) + ": " + e.what());
         try {
             db_->Rollback();
         } catch (const std::exception&) {
@@ -88,12 +91,11 @@ std::vector<Answer> JournalWorker::RunBatch(std::vector<Job>& jobs) {
             db_->Recover();
         } catch (const std::exception&) {
         }
-        answers.resize(jobs.size(), ErrorAnswer(500, kStorageFailure));
+        answers_.resize(count, ErrorAnswer(500, kStorageFailure));
         for (std::size_t i = 0; i < refused.size(); ++i) {
-            if (!refused[i]) answers[i] = ErrorAnswer(500, kStorageFailure);
+            if (!refused[i]) answers_[i] = ErrorAnswer(500, kStorageFailure);
         }
     }
-    return answers;
 }
 
 }  // namespace tabeliks::service

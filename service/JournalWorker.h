@@ -5,7 +5,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,32 +18,49 @@
 
 namespace tabeliks::service {
 
+// A request waiting for the journal: what it asks, and where its answer goes.
+// The worker only borrows it, so whatever it holds is freed by the thread
+// that made it; it must live until it is answered.
+class JournalRequest {
+public:
+    virtual const FormFields& Form() const = 0;
+    virtual const std::string& SenderAddress() const = 0;
+    // Once, on the worker's thread, after the commit that made the answer
+    // durable; the worker does not touch the request afterwards.
+    virtual void Answered(Answer answer) = 0;
+
+protected:
+    ~JournalRequest() = default;
+};
+
 class JournalWorker {
 public:
-    using Done = std::function<void(Answer)>;
-
     explicit JournalWorker(std::unique_ptr<Database> db);
     ~JournalWorker();
     JournalWorker(const JournalWorker&) = delete;
     JournalWorker& operator=(const JournalWorker&) = delete;
 
-    // Any thread; `done` runs on the worker's thread.
-    void Submit(FormFields form, std::string senderAddress, Done done);
+    // Any thread.
+    void Submit(JournalRequest& request);
+    // Run on the worker's thread each time a batch's answers have all been
+    // handed out, so that their receivers can be woken once for all of them.
+    // Set before the first Submit; it must outlive the worker's use of it.
+    void OnAnswersHandedOut(std::function<void()> hook) { answersHandedOut_ = std::move(hook); }
 
 private:
-    struct Job {
-        FormFields form;
-        std::string sender;
-        Done done;
-    };
+    using Batch = std::vector<JournalRequest*>;
     void Run();
-    std::vector<Answer> RunBatch(std::vector<Job>& jobs);
+    void RunBatch(JournalRequest* const* requests, std::size_t count);
 
     std::unique_ptr<Database> db_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> queue_;
+    // Swapped with the worker's own list whole: each keeps its capacity, and
+    // nothing is allocated on one thread and freed on the other.
+    Batch waiting_;
     bool stopping_ = false;
+    std::vector<Answer> answers_;
+    std::function<void()> answersHandedOut_;
     std::thread thread_;
 };
 

@@ -2,7 +2,6 @@
 #include <libpq-fe.h>
 
 #include <string>
-#include <unordered_map>
 
 #include "Database.h"
 
@@ -57,22 +56,10 @@ public:
 
     void ExecuteScript(std::string_view sql) override { Checked(PQexec(conn_.get(), std::string(sql).c_str()), sql); }
 
-    Rows Query(std::string_view sql, const Params& params) override {
-        if (params.empty()) return ToRows(Checked(PQexec(conn_.get(), std::string(sql).c_str()), sql));
-        const std::string& name = Prepared(sql);
-        std::vector<std::string> texts(params.size());
-        std::vector<const char*> values(params.size(), nullptr);
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (const auto* number = std::get_if<std::int64_t>(&params[i])) {
-                texts[i] = std::to_string(*number);
-                values[i] = texts[i].c_str();
-            } else if (const auto* text = std::get_if<std::string>(&params[i])) {
-                values[i] = text->c_str();
-            }
-        }
-        return ToRows(Checked(PQexecPrepared(conn_.get(), name.c_str(), static_cast<int>(values.size()), values.data(),
-                                             nullptr, nullptr, 0),
-                              sql));
+    void ForEachRow(std::string_view sql, const Params& params, FunctionRef<void(const RowReader&)> row) override {
+        Result result(Run(sql, params));
+        const int count = PQntuples(result.result.get());
+        for (result.at = 0; result.at < count; ++result.at) row(result);
     }
 
     void Begin(bool) override { Query("BEGIN", {}); }
@@ -89,7 +76,7 @@ public:
 
 private:
     const std::string& Prepared(std::string_view sql) {
-        auto found = statements_.find(std::string(sql));
+        auto found = statements_.find(sql);
         if (found != statements_.end()) return found->second;
         std::string name = "q" + std::to_string(statements_.size() + 1);
         Checked(PQprepare(conn_.get(), name.c_str(), NumberedParameters(sql).c_str(), 0, nullptr), sql);
@@ -105,27 +92,47 @@ private:
         throw StorageError("PostgreSQL: " + message + " (" + std::string(what.substr(0, 80)) + ")");
     }
 
-    static Rows ToRows(const UniqueResult& result) {
-        Rows rows;
-        const int count = PQntuples(result.get());
-        const int columns = PQnfields(result.get());
-        rows.columns = static_cast<std::size_t>(columns);
-        rows.cells.reserve(static_cast<std::size_t>(count) * rows.columns);
-        for (int r = 0; r < count; ++r) {
-            for (int c = 0; c < columns; ++c) {
-                if (PQgetisnull(result.get(), r, c)) {
-                    rows.cells.emplace_back();
-                } else {
-                    rows.cells.emplace_back(std::in_place, PQgetvalue(result.get(), r, c),
-                                            static_cast<std::size_t>(PQgetlength(result.get(), r, c)));
-                }
+    UniqueResult Run(std::string_view sql, const Params& params) {
+        if (params.empty()) return Checked(PQexec(conn_.get(), std::string(sql).c_str()), sql);
+        const std::string& name = Prepared(sql);
+        std::vector<std::string> texts(params.size());
+        std::vector<const char*> values(params.size(), nullptr);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (const auto* number = std::get_if<std::int64_t>(&params[i])) {
+                texts[i] = std::to_string(*number);
+                values[i] = texts[i].c_str();
+            } else if (const auto* text = std::get_if<std::string>(&params[i])) {
+                values[i] = text->c_str();
             }
         }
-        return rows;
+        return Checked(PQexecPrepared(conn_.get(), name.c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                                      nullptr, 0),
+                       sql);
     }
 
+    // The rows of a result, read one at a time; every value comes as text.
+    struct Result final : RowReader {
+        explicit Result(UniqueResult owned) : result(std::move(owned)) {}
+        std::size_t Columns() const override { return static_cast<std::size_t>(PQnfields(result.get())); }
+        bool IsNull(std::size_t column) const override { return PQgetisnull(result.get(), at, Index(column)); }
+        std::string_view Text(std::size_t column) const override {
+            const int c = Index(column);
+            if (PQgetisnull(result.get(), at, c)) {
+                throw StorageError("the database returned NULL where a value was expected");
+            }
+            return {PQgetvalue(result.get(), at, c), static_cast<std::size_t>(PQgetlength(result.get(), at, c))};
+        }
+        std::int64_t Integer(std::size_t column) const override { return StoredInteger(Text(column)); }
+        int Index(std::size_t column) const {
+            if (column >= Columns()) throw StorageError("no such column");
+            return static_cast<int>(column);
+        }
+        UniqueResult result;
+        int at = 0;  // the row being read
+    };
+
     UniqueConnection conn_;
-    std::unordered_map<std::string, std::string> statements_;  // SQL to prepared statement name
+    StatementMap<std::string> statements_;  // SQL to prepared statement name
 };
 
 }  // namespace

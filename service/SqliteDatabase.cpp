@@ -93,33 +93,15 @@ public:
         }
     }
 
-    Rows Query(std::string_view sql, const Params& params) override {
-        sqlite3_stmt* statement = Prepared(sql);
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
-        for (std::size_t i = 0; i < params.size(); ++i) Bind(statement, static_cast<int>(i + 1), params[i]);
-        Rows result;
-        const int columns = sqlite3_column_count(statement);
-        result.columns = static_cast<std::size_t>(columns);
+    void ForEachRow(std::string_view sql, const Params& params, FunctionRef<void(const RowReader&)> row) override {
+        Statement statement(Prepared(sql));
+        for (std::size_t i = 0; i < params.size(); ++i) Bind(statement.raw, static_cast<int>(i + 1), params[i]);
         for (;;) {
-            const int rc = sqlite3_step(statement);
-            if (rc == SQLITE_DONE) break;
-            if (rc != SQLITE_ROW) {
-                sqlite3_reset(statement);
-                Check(rc, sql);
-            }
-            for (int c = 0; c < columns; ++c) {
-                if (sqlite3_column_type(statement, c) == SQLITE_NULL) {
-                    result.cells.emplace_back();
-                } else {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
-                    result.cells.emplace_back(std::in_place, text,
-                                              static_cast<std::size_t>(sqlite3_column_bytes(statement, c)));
-                }
-            }
+            const int rc = sqlite3_step(statement.raw);
+            if (rc == SQLITE_DONE) return;
+            if (rc != SQLITE_ROW) Check(rc, sql);
+            row(statement);
         }
-        sqlite3_reset(statement);
-        return result;
     }
 
     void MoveHousekeepingAside() override {
@@ -135,8 +117,44 @@ public:
     }
 
 private:
+    // A prepared statement in use: its rows are read through it, and it is
+    // reset for the next use however the use ends.
+    struct Statement final : RowReader {
+        explicit Statement(sqlite3_stmt* statement)
+            : raw(statement), columns(static_cast<std::size_t>(sqlite3_column_count(statement))) {}
+        ~Statement() {
+            sqlite3_reset(raw);
+            sqlite3_clear_bindings(raw);
+        }
+        std::size_t Columns() const override { return columns; }
+        bool IsNull(std::size_t column) const override {
+            return sqlite3_column_type(raw, Index(column)) == SQLITE_NULL;
+        }
+        std::string_view Text(std::size_t column) const override {
+            const int c = Index(column);
+            if (sqlite3_column_type(raw, c) == SQLITE_NULL) {
+                throw StorageError("the database returned NULL where a value was expected");
+            }
+            // The text first, then its length: the conversion to text may change the length.
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(raw, c));
+            if (!text) throw StorageError("SQLite: out of memory reading a column");
+            return {text, static_cast<std::size_t>(sqlite3_column_bytes(raw, c))};
+        }
+        std::int64_t Integer(std::size_t column) const override {
+            const int c = Index(column);
+            if (sqlite3_column_type(raw, c) == SQLITE_INTEGER) return sqlite3_column_int64(raw, c);
+            return StoredInteger(Text(column));
+        }
+        int Index(std::size_t column) const {
+            if (column >= columns) throw StorageError("no such column");
+            return static_cast<int>(column);
+        }
+        sqlite3_stmt* raw;
+        std::size_t columns;
+    };
+
     sqlite3_stmt* Prepared(std::string_view sql) {
-        auto found = statements_.find(std::string(sql));
+        auto found = statements_.find(sql);
         if (found != statements_.end()) return found->second.get();
         sqlite3_stmt* raw = nullptr;
         Check(sqlite3_prepare_v3(db_.get(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
@@ -167,7 +185,7 @@ private:
     std::string path_;
     // Declared before the statements: they are finalized first.
     UniqueConnection db_;
-    std::unordered_map<std::string, UniqueStatement> statements_;
+    StatementMap<UniqueStatement> statements_;
     std::unique_ptr<Checkpointer> checkpointer_;
 };
 

@@ -63,7 +63,7 @@ std::string WriteScratchFile(const std::string& name, const std::string& text) {
     return path;
 }
 
-TestDatabase::TestDatabase() {
+TestDatabase::TestDatabase(const std::string& icuLocale) {
     const int n = ++counter;
     const char* server = std::getenv("TABELIKS_TEST_PG");
     if (!server || !*server) {
@@ -73,7 +73,9 @@ TestDatabase::TestDatabase() {
     const std::string base = server;
     const std::size_t slash = base.rfind('/');
     dropName_ = "journal_" + std::to_string(getpid()) + "_" + std::to_string(n);
-    OpenPostgres(base)->ExecuteScript("CREATE DATABASE " + dropName_);
+    OpenPostgres(base)->ExecuteScript(
+        "CREATE DATABASE " + dropName_ +
+        (icuLocale.empty() ? "" : " TEMPLATE template0 LOCALE_PROVIDER icu ICU_LOCALE '" + icuLocale + "'"));
     url_ = base.substr(0, slash + 1) + dropName_;
 }
 

@@ -23,7 +23,9 @@ std::string WriteScratchFile(const std::string& name, const std::string& text);
 
 class TestDatabase {
 public:
-    TestDatabase();
+    // On PostgreSQL, `icuLocale` names the new database's default collation
+    // (ICU, say "ru-RU"); otherwise it has the test server's C.UTF-8.
+    explicit TestDatabase(const std::string& icuLocale = "");
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;

@@ -65,6 +65,37 @@ TEST(People, CreatesTheEntriesOnceAndRecordsWhoOpenedTheList) {
     EXPECT_EQ(requests.Row(1), expected[1]) << "an empty workstation label as a client off the domain sends it";
 }
 
+// The list comes in code point order whatever the database's own collation
+// would give: a Russian one sorts Ё with Е and small letters with capitals.
+TEST(People, AreListedInCodePointOrder) {
+    TestDatabase db("ru-RU");
+    const std::string weekday = std::to_string(WeekdayOf(Today()));
+    const std::string files[][2] = {
+        {"teachers", "login,name\nvera,Вера Львовна\n"},
+        {"groups", "name\n7В\n"},
+        {"people", "group,name\n7В,Андреев Антон\n7В,андреева Алла\n7В,Яковлев Ян\n7В,Ёлкина Ольга\n"},
+        {"timetable", "teacher,group,weekday,starts,subject\nvera,7В," + weekday + ",09:00,Литература\n"},
+    };
+    std::vector<std::string> args = {"import"};
+    for (const auto& [kind, text] : files) {
+        args.push_back(kind);
+        args.push_back(WriteScratchFile("order-" + kind + ".csv", text));
+    }
+    ASSERT_EQ(RunAdmin(db.Url(), args).exitCode, 0);
+    const std::int64_t vera = db.Query("SELECT id FROM teacher WHERE login = 'vera'").Integer(0, 0);
+    const std::int64_t lesson = db.Query("SELECT id FROM lesson").Integer(0, 0);
+    ServiceProcess service(db.Url());
+    const std::vector<std::u16string> expected = {u"Ёлкина Ольга", u"Андреев Антон", u"Яковлев Ян", u"андреева Алла"};
+    for (const char* shows : {"the first list, which makes the entries", "a later list"}) {
+        SCOPED_TRACE(shows);
+        Screen screen(service.Url());
+        EXPECT_EQ(screen.People(lesson, Today(), School::kWorkstation, vera), u"");
+        std::vector<std::u16string> names;
+        for (const auto& item : screen.people.items) names.push_back(item.text);
+        EXPECT_EQ(names, expected);
+    }
+}
+
 TEST(Mark, SetsTheEntryKeepsEveryChangeAndTheNextListShowsIt) {
     School school;
     Screen screen(school.service->Url());
