@@ -193,7 +193,6 @@ HttpAnswer ReadAnswer(Connection& connection, std::size_t largestAnswer) {
         throw Failure(FromLatin1(head.statusLine), "HTTP status");
     }
     HttpAnswer answer;
-    answer.status = head.status;
     answer.contentType = std::move(head.contentType);
     if (head.status == 204) return answer;
     if (head.chunked) {

@@ -9,7 +9,6 @@
 namespace tabeliks {
 
 struct HttpAnswer {
-    int status = 0;
     std::string contentType;  // the field's value as received, empty when absent
     std::string body;         // undecoded bytes
 };

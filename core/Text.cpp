@@ -114,13 +114,6 @@ std::u16string FromLatin1(std::string_view bytes) {
 
 std::u16string FromAscii(std::string_view ascii) { return FromLatin1(ascii); }
 
-std::string ToAsciiLossy(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char16_t c : text) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-    return out;
-}
-
 std::u16string DecimalText(std::int64_t value) { return FromAscii(std::to_string(value)); }
 
 std::u16string WithFullStop(std::u16string_view message) {

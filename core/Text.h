@@ -15,8 +15,6 @@ std::string ToUtf8(std::u16string_view text);
 std::u16string FromLatin1(std::string_view bytes);
 // For texts known to be ASCII (protocol words, numbers).
 std::u16string FromAscii(std::string_view ascii);
-// Lossy: a character above U+007F becomes '?'. Only for messages and logs.
-std::string ToAsciiLossy(std::u16string_view text);
 
 std::u16string DecimalText(std::int64_t value);
 

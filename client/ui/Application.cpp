@@ -56,7 +56,7 @@ void Application::Initialize() {
 
 void Application::SetTitle(std::u16string_view title) {
     title_ = title;
-    ui::SetWindowText(window_.Get(), title_);
+    SetText(window_.Get(), title_);
 }
 
 void Application::AddForm(Form* form) {

@@ -4,7 +4,7 @@
 
 namespace tabeliks::ui {
 
-Component::Component(Form& owner, std::u16string name, int tag) : owner_(owner), name_(std::move(name)), tag_(tag) {
+Component::Component(Form& owner, std::u16string name, int tag) : name_(std::move(name)), tag_(tag) {
     owner.AddComponent(this);
 }
 

@@ -21,7 +21,6 @@ public:
     const std::u16string& Name() const { return name_; }
     int Tag() const { return tag_; }
     HWND Handle() const { return hwnd_; }
-    Form& Owner() const { return owner_; }
 
     // The list interface when the component is a list control.
     virtual ListSink* AsList() { return nullptr; }
@@ -34,7 +33,6 @@ protected:
     HWND hwnd_ = nullptr;  // a child window: destroyed with its form
 
 private:
-    Form& owner_;
     std::u16string name_;
     int tag_;
 };

@@ -109,7 +109,6 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
         case WM_NOTIFY:
         case WM_DRAWITEM:
-        case WM_MEASUREITEM:
             return ReflectToControl(message, wParam, lParam);
         default: break;
     }
@@ -123,14 +122,11 @@ LRESULT Form::ReflectToControl(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND: control = reinterpret_cast<HWND>(lParam); break;
         case WM_NOTIFY: control = reinterpret_cast<NMHDR*>(lParam)->hwndFrom; break;
         case WM_DRAWITEM: control = reinterpret_cast<DRAWITEMSTRUCT*>(lParam)->hwndItem; break;
-        case WM_MEASUREITEM: control = GetDlgItem(hwnd_, static_cast<int>(wParam)); break;
         default: break;
     }
     if (control == nullptr) return DefWindowProcW(hwnd_, message, wParam, lParam);
     // Owner-drawn controls draw themselves.
-    if (message == WM_DRAWITEM || message == WM_MEASUREITEM) {
-        return SendMessageW(control, kReflectedBase + message, wParam, lParam);
-    }
+    if (message == WM_DRAWITEM) return SendMessageW(control, kReflectedDrawItem, wParam, lParam);
     for (Component* c : components_) {
         LRESULT result = 0;
         if (c->Handle() == control && c->OnNotify(message, wParam, lParam, result)) return result;

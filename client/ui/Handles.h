@@ -14,11 +14,6 @@ struct ModuleTraits {
     static Handle Invalid() { return nullptr; }
     static void Close(Handle h) { FreeLibrary(h); }
 };
-struct KeyTraits {
-    using Handle = HKEY;
-    static Handle Invalid() { return nullptr; }
-    static void Close(Handle h) { RegCloseKey(h); }
-};
 struct GdiTraits {
     using Handle = HGDIOBJ;
     static Handle Invalid() { return nullptr; }
@@ -36,7 +31,6 @@ struct MemoryDcTraits {
 };
 
 using UniqueModule = Unique<ModuleTraits>;
-using UniqueKey = Unique<KeyTraits>;
 using UniqueGdiObject = Unique<GdiTraits>;
 using UniqueWindow = Unique<WindowTraits>;
 using UniqueMemoryDc = Unique<MemoryDcTraits>;

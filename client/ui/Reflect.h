@@ -1,5 +1,5 @@
-// A parent hands WM_DRAWITEM and WM_MEASUREITEM back to the control they are
-// about, as OCM_BASE + message, so that an owner-drawn control draws itself.
+// A parent hands WM_DRAWITEM back to the control it is about, as OCM_BASE +
+// message, so that an owner-drawn control draws itself.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +8,5 @@ namespace tabeliks::ui {
 
 constexpr UINT kReflectedBase = WM_USER + 0x1C00;  // ATL's OCM__BASE
 constexpr UINT kReflectedDrawItem = kReflectedBase + WM_DRAWITEM;
-constexpr UINT kReflectedMeasureItem = kReflectedBase + WM_MEASUREITEM;
 
 }  // namespace tabeliks::ui

@@ -16,21 +16,6 @@ std::u16string WindowText(HWND hwnd) {
     return FromWide(text);
 }
 
-void SetWindowText(HWND hwnd, std::u16string_view text) { SetWindowTextW(hwnd, ToWide(text).c_str()); }
-
-std::string SystemErrorText(DWORD code) {
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = "error " + std::to_string(code);
-    if (length > 0) {
-        text += ": ";
-        text.append(buffer, length);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    }
-    LocalFree(buffer);
-    return text;
-}
+void SetText(HWND hwnd, std::u16string_view text) { SetWindowTextW(hwnd, ToWide(text).c_str()); }
 
 }  // namespace tabeliks::ui

@@ -23,9 +23,6 @@ std::u16string FromAnsi(std::string_view bytes);
 
 // A window's text, whatever its length.
 std::u16string WindowText(HWND hwnd);
-void SetWindowText(HWND hwnd, std::u16string_view text);
-
-// The OS's sentence for an error code, for logs and details.
-std::string SystemErrorText(DWORD code);
+void SetText(HWND hwnd, std::u16string_view text);
 
 }  // namespace tabeliks::ui
